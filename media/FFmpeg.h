@@ -675,7 +675,8 @@ private:
     // input's longest stream, by what its packets last) and MaxBeyondContent.
     double ContentLimit() const;
     // Whether a gap of a stream's stamps, from where the output stream is (AHere) to where its next chunk or
-    // picture would go (AAt, seconds of output), lies beyond ContentLimit: it is cut, told once per stream.
+    // picture would go (AAt, seconds of output), takes the stream too far beyond its own content where no
+    // other stream's reaches: it is cut, told once per stream.
     bool GapBeyondContent(TAVOutputStream* AOst, const TAVInputStream* AIst, double AHere, double AAt);
     // The first stamps of a stream that wrapped before the file's start are moved back by the wrap.
     void CorrectStartWrap(int AFileIndex, TAVInputStream* AIst, AVPacket* APkt);

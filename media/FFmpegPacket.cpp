@@ -1652,12 +1652,14 @@ bool TCustomFFmpeg::GapBeyondContent(TAVOutputStream* AOst, const TAVInputStream
     // MaxBeyondContent beyond what its own packets read so far last (with the inputs before its own), at a
     // place no other stream's content reaches: the stream's content after it then ends within the bound.
     // (A stream silent for a while beside pictures that go on keeps its gap.)
+    if (AAt <= AHere)
+        return false;
     const double limit = ContentLimit();
     double own = double(AIst->content) / 1000000.0;
     for (size_t i = 0; i < Finput_files.size(); ++i)
         if (int(i) != AIst->file_index)
             own += double(Finput_files[i].content) / 1000000.0;
-    if (AAt <= AHere || AAt - own <= MaxBeyondContent || AAt <= limit - MaxBeyondContent + MaxUncheckedGap)
+    if (AAt - own <= MaxBeyondContent || AAt <= limit - MaxBeyondContent + MaxUncheckedGap)
         return false;
     if (!AOst->gaps_cut)
         Log(llWarning, Format("Stream #%d.%d: the gaps of its time stamps take it beyond what the input holds (%0.3f "
